@@ -1,14 +1,19 @@
 // Real players against the demo server's live streams and its fault
 // switches: the program survives, says what went wrong, keeps its event
-// loop answering, and plays again once the stream is back.
+// loop answering, and plays again once the stream is back. Servers that
+// refuse a password, addresses that lead nowhere: the status says why in
+// Dutch, and no password reaches the status, its tooltip or any log line.
 #include "DemoServer.h"
 #include "TestEnv.h"
+#include "TestServers.h"
 
+#include "player/Redaction.h"
 #include "player/SessionClock.h"
 #include "player/WindowsMediaPlayer.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 
 namespace {
@@ -32,6 +37,17 @@ private:
     qint64 m_longest = 0;
 };
 
+// Every log line of the program, engine's included, after the program's own
+// redaction (which stands in front of this handler, as in the program).
+QStringList g_logged;
+QtMessageHandler g_next = nullptr;
+void keepLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_logged << text;
+    if (type != QtDebugMsg)
+        g_next(type, context, text);
+}
+
 QList<int> statesOf(const QSignalSpy &spy)
 {
     QList<int> list;
@@ -44,6 +60,7 @@ QList<int> statesOf(const QSignalSpy &spy)
 class TestFaults : public QObject {
     Q_OBJECT
     std::unique_ptr<DemoServer> m_server;
+    TestServers m_servers;
     std::unique_ptr<QWidget> m_window;
     WindowsMediaPlayer *m_players[2] = {};
 
@@ -54,6 +71,9 @@ private slots:
         SessionTiming timing;
         timing.stallTimeoutMs = 6000;
         SessionTiming::setForPlayers(timing);
+        QLoggingCategory::setFilterRules(QStringLiteral("kijkraam.*.debug=true"));
+        g_next = qInstallMessageHandler(keepLine);
+        Redaction::installLogFilter();
         m_server = std::make_unique<DemoServer>(
             QStringList{QStringLiteral("--slots"), QStringLiteral("1"), QStringLiteral("--size"), QStringLiteral("320x180")});
         QVERIFY(m_server->isRunning());
@@ -71,7 +91,9 @@ private slots:
     {
         m_window.reset();
         m_server.reset();
+        m_servers.stopAll();
         SessionTiming::setForPlayers(SessionTiming());
+        QLoggingCategory::setFilterRules(QString());
     }
     void init() { m_server->setFault(QStringLiteral("/"), QStringLiteral("ok")); }
 
@@ -141,9 +163,9 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("404") << QStringLiteral("404") << QStringLiteral("404");
+        QTest::newRow("404") << QStringLiteral("404") << QStringLiteral("niet gevonden op de server (HTTP 404)");
         // Random bytes where the playlist should be: handed to the decoder, which cannot read them.
-        QTest::newRow("garbage") << QStringLiteral("garbage") << QStringLiteral("unrecognized file format");
+        QTest::newRow("garbage") << QStringLiteral("garbage") << QStringLiteral("geen stream die dit programma kan afspelen");
     }
     void badAnswers_sayWhyAndAreNotRetried()
     {
@@ -162,6 +184,51 @@ private slots:
         QVERIFY(m_server->setFault(QStringLiteral("/kwa/KR5/KR1.asx"), QStringLiteral("ok")));
         p->controls.play();
         QTRY_COMPARE_WITH_TIMEOUT(p->playState(), 3, 30000);
+    }
+
+    void failures_sayWhyInDutch_neverThePassword_data()
+    {
+        QTest::addColumn<int>("server"); // TestServers::Kind, or -1 for none
+        QTest::addColumn<QString>("address"); // a number: that address of the server's
+        QTest::addColumn<QString>("reason");
+        const QString wrong = QStringLiteral("naam of wachtwoord onjuist");
+        QTest::newRow("HTTP Basic, wrong password") << int(TestServers::MpegTsBasicAuth) << "1" << wrong;
+        QTest::newRow("HTTP Digest, wrong password") << int(TestServers::MpegTsDigestAuth) << "1" << wrong;
+        QTest::newRow("RTSP, wrong password") << int(TestServers::RtspWithPassword) << "1" << wrong;
+        QTest::newRow("HTTP, connection refused") << -1 << "http://kijker:Geheim123@127.0.0.1:9/kanaal.ts"
+                                                  << "verbinding geweigerd";
+        QTest::newRow("RTSP, connection refused") << -1 << "rtsp://kijker:Geheim123@127.0.0.1:9/cam"
+                                                  << "verbinding geweigerd";
+        QTest::newRow("HTTP, unknown host") << -1 << "http://kijker:Geheim123@nergens.invalid/kanaal.ts"
+                                            << "onbekende servernaam: nergens.invalid";
+        QTest::newRow("RTSP, unknown host") << -1 << "rtsp://kijker:Geheim123@nergens.invalid/cam"
+                                            << "onbekende servernaam: nergens.invalid";
+        QTest::newRow("file not found") << -1 << "/nergens/kanaal.wmv" << "bestand niet gevonden";
+    }
+    void failures_sayWhyInDutch_neverThePassword()
+    {
+        QFETCH(int, server);
+        QFETCH(QString, address);
+        QFETCH(QString, reason);
+        if (server >= 0) {
+            QVERIFY(!m_servers.start(TestServers::Kind(server)).isEmpty());
+            address = m_servers.addresses(TestServers::Kind(server)).value(address.toInt());
+        }
+        const QString password = QUrl(address).password();
+        WindowsMediaPlayer *p = m_players[1];
+        g_logged.clear();
+        p->setURL(address);
+        QTRY_COMPARE_WITH_TIMEOUT(p->playState(), int(WindowsMediaPlayer::Ready), 40000);
+        QVERIFY2(p->statusText() == QStringLiteral("Kan niet openen: ") + reason, qPrintable(p->toolTip()));
+        QCOMPARE(p->URL(), address); // kept as typed
+        if (!password.isEmpty()) {
+            QVERIFY2(!p->toolTip().contains(password), qPrintable(p->toolTip()));
+            QVERIFY(g_logged.size() > 3);
+            for (const QString &line : g_logged)
+                QVERIFY2(!line.contains(password), qPrintable(line));
+        }
+        if (server >= 0)
+            m_servers.stop(TestServers::Kind(server));
     }
 
     void tricklingPlaylist_stillPlays()

@@ -8,11 +8,13 @@
 #include "platform/ComponentFailure.h"
 #include "platform/Form.h"
 #include "platform/Forms.h"
+#include "player/Redaction.h"
 #include "player/WindowsMediaPlayer.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -59,6 +61,14 @@ QStringList rightClickAndPick(WindowsMediaPlayer *player, const QString &text)
     if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }))
         qWarning("the menu stayed open");
     return items;
+}
+
+// The lines of kijkraam.player, after the program's redaction of every line.
+QStringList g_playerLines;
+void keepPlayerLine(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && (qstrcmp(context.category, "kijkraam.player") == 0 || qstrcmp(context.category, "default") == 0))
+        g_playerLines << text;
 }
 
 // Who is muted in the decoders of the players: "0111" = players 2..4.
@@ -207,6 +217,52 @@ private slots:
         player->setURL(QString());
         QCOMPARE(status->text(), QStringLiteral("Geen adres"));
         QCOMPARE(player->toolTip(), QStringLiteral("Geen adres"));
+    }
+
+    // What the status shows is logged as shown, beside the play states; the
+    // engine's words go to the tooltip; no password anywhere; the title of
+    // what plays follows its changes.
+    void status_loggedAsShown_passwordsOut_titleFollowed()
+    {
+        QWidget window;
+        window.setObjectName(QStringLiteral("Form1"));
+        auto *player = new WindowsMediaPlayer(&window);
+        player->setObjectName(QStringLiteral("WindowsMediaPlayer1"));
+        window.show();
+        FakeBackend *b = FakeBackend::of(player);
+        QLoggingCategory::setFilterRules(QStringLiteral("kijkraam.player.debug=true"));
+        g_playerLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepPlayerLine);
+        Redaction::installLogFilter();
+
+        const QString address = QStringLiteral("mms://kijker:Geheim123@wm.example/live");
+        player->setURL(address);
+        b->end(true, QStringLiteral("naam of wachtwoord onjuist\nffmpeg: Failed to open %1.").arg(address));
+        const QString failed = QStringLiteral("Kan niet openen: naam of wachtwoord onjuist");
+        QCOMPARE(player->statusText(), failed);
+        QCOMPARE(player->toolTip(), failed + QStringLiteral("\nffmpeg: Failed to open mms://kijker@wm.example/live."));
+        QCOMPARE(player->findChild<QLabel *>(QStringLiteral("status"))->toolTip(), player->toolTip());
+        QCOMPARE(player->URL(), address);
+
+        player->setURL(QStringLiteral("mms://radio.example/live"));
+        b->reachPlaying();
+        emit b->titleChanged(QStringLiteral("Artiest -\n Nummer"));
+        QCOMPARE(player->statusText(), QStringLiteral("Afspelen: Artiest - Nummer"));
+        emit b->titleChanged(QStringLiteral("Nog een"));
+        QCOMPARE(player->toolTip(), QStringLiteral("Afspelen: Nog een"));
+        emit b->titleChanged(QString());
+        QCOMPARE(player->statusText(), QStringLiteral("Afspelen"));
+
+        qInfo("engine: Failed to open %s.", qPrintable(address)); // any line, any level
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        const QString who = QStringLiteral("Form1/WindowsMediaPlayer1 ");
+        QCOMPARE(g_playerLines,
+                 (QStringList{who + "playState 9", who + "status Verbinden met wm.example...", who + "playState 10",
+                              who + "status " + failed, who + "playState 9", who + "status Verbinden met radio.example...",
+                              who + "playState 3", who + "status Afspelen", who + "status Afspelen: Artiest - Nummer",
+                              who + "status Afspelen: Nog een", who + "status Afspelen",
+                              "engine: Failed to open mms://kijker@wm.example/live."}));
     }
 
     void fullScreen_byDoubleClickOnTheVideo_backByEscOrDoubleClick()
