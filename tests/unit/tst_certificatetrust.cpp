@@ -1,0 +1,173 @@
+#include "platform/ProgramDir.h"
+#include "player/CertificateStore.h"
+#include "player/CertificateTrust.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace CertificateTrust;
+
+namespace {
+QByteArray sha(const QByteArray &der) { return QCryptographicHash::hash(der, QCryptographicHash::Sha256); }
+QByteArray pem(const QByteArray &der)
+{
+    return "-----BEGIN CERTIFICATE-----\n" + der.toBase64() + "\n-----END CERTIFICATE-----\n";
+}
+const QByteArray A = sha("a"), B = sha("b");
+const QString AText = fingerprintText(A);
+} // namespace
+
+class TstCertificateTrust : public QObject {
+    Q_OBJECT
+private slots:
+    void hostOf_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("name") << "https://cam.example.com/live.m3u8" << "cam.example.com";
+        QTest::newRow("port 443 is left out") << "https://cam.example.com:443/x" << "cam.example.com";
+        QTest::newRow("another port is named") << "https://127.0.0.1:8443/x" << "127.0.0.1:8443";
+        QTest::newRow("capitals, a password") << "https://kijker:Geheim@CAM.Example.COM/x" << "cam.example.com";
+        QTest::newRow("IPv6") << "https://[::1]:8443/x" << "[::1]:8443";
+        QTest::newRow("no host") << "/home/ik/lijst.asx" << "";
+    }
+    void hostOf()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, host);
+        QCOMPARE(CertificateTrust::hostOf(QUrl(url)), host);
+    }
+
+    void trusts_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("trusted");
+        const QByteArray line = "127.0.0.1:8443 " + AText.toLatin1() + "\n";
+        QTest::newRow("its line") << line << "127.0.0.1:8443" << true;
+        QTest::newRow("without colons, small letters, spaces around")
+            << "  127.0.0.1:8443\t" + A.toHex() + "  \n" << "127.0.0.1:8443" << true;
+        QTest::newRow("no end of line, after a Windows line") << "x 00\r\n127.0.0.1:8443 " + AText.toLatin1()
+                                                          << "127.0.0.1:8443" << true;
+        QTest::newRow("the same host on another port") << line << "127.0.0.1:8444" << false;
+        QTest::newRow("the host without its port") << line << "127.0.0.1" << false;
+        QTest::newRow("another certificate of the host") << "127.0.0.1:8443 " + fingerprintText(B).toLatin1()
+                                                       << "127.0.0.1:8443" << false;
+        QTest::newRow("commented out") << "# " + line << "127.0.0.1:8443" << false;
+        QTest::newRow("a fingerprint one digit short") << "127.0.0.1:8443 " + A.toHex().chopped(1) << "127.0.0.1:8443"
+                                                     << false;
+        QTest::newRow("a third word") << "127.0.0.1:8443 " + A.toHex() + " ja" << "127.0.0.1:8443" << false;
+        QTest::newRow("empty file") << QByteArray() << "127.0.0.1:8443" << false;
+    }
+    void trusts()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, host);
+        QFETCH(bool, trusted);
+        QCOMPARE(TrustList::parse(file).trusts(host, A), trusted);
+    }
+
+    void trust_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // trusting B for "cam"
+        const QByteArray b = "cam " + fingerprintText(B).toLatin1() + "\n";
+        QTest::newRow("first line") << QByteArray() << b;
+        QTest::newRow("a changed certificate replaces the host's lines, in place")
+            << "# mijn camera\ncam " + A.toHex() + "\nandere " + A.toHex() + "\nCAM " + A.toHex() + "\n"
+            << "# mijn camera\n" + b + "andere " + A.toHex() + "\n";
+        QTest::newRow("unreadable lines are kept") << QByteArray("wat is dit\n") << "wat is dit\n" + b;
+    }
+    void trust()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        TrustList list = TrustList::parse(before);
+        list.trust(QStringLiteral("cam"), B);
+        QCOMPARE(list.text(), after);
+        QVERIFY(list.trusts(QStringLiteral("cam"), B));
+        QVERIFY(!list.trusts(QStringLiteral("cam"), A));
+    }
+
+    void engineBundle_keepsOnlyListedCertificates()
+    {
+        const TrustList list = TrustList::parse("cam " + A.toHex() + "\n");
+        const QByteArray system = pem("system");
+        const QByteArray bundle = CertificateTrust::engineBundle(system, system + pem("a") + pem("b"), pem("a"), list);
+        QCOMPARE(pemCertificates(bundle).size(), 2); // the system's, then "a" once; "b" is not listed
+        QCOMPARE(fingerprintOfPem(pemCertificates(bundle).at(0)), sha("system"));
+        QCOMPARE(fingerprintOfPem(pemCertificates(bundle).at(1)), A);
+        // The line withdrawn: the bundle is the system's store again.
+        QCOMPARE(pemCertificates(CertificateTrust::engineBundle(system, bundle, {}, TrustList())).size(), 1);
+    }
+
+    void engineLog_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("refused");
+        const QString refused = QStringLiteral("tls: Peer certificate failed verification");
+        QTest::newRow("a segment on another host")
+            << QStringList{"Playing: https://a.example/live.m3u8",
+                           "hls: Opening 'https://b.example:8443/live3.ts' for reading", refused}
+            << "b.example:8443";
+        QTest::newRow("the stream itself") << QStringList{"Playing: https://a.example/x.ts", refused} << "a.example";
+        QTest::newRow("a host that does not match, after http")
+            << QStringList{"Playing: http://a.example/x", "tls: The certificate's owner does not match hostname Cam.Local"}
+            << "cam.local";
+        QTest::newRow("opened, no refusal")
+            << QStringList{"hls: Opening 'https://b.example/1.ts' for reading", "hls: Failed to open segment 1"}
+            << "";
+    }
+    void engineLog()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, refused);
+        EngineLog log;
+        bool told = false;
+        for (const QString &line : lines)
+            told = log.see(line) || told;
+        QCOMPARE(told, !refused.isEmpty());
+        QCOMPARE(log.refusedHost(), refused);
+    }
+
+    void trust_writesPrivateFiles()
+    {
+        QTemporaryDir dir;
+        ProgramDir::overrideForTests(dir.path());
+        QFile store(dir.filePath(QStringLiteral("store.pem")));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write(pem("system"));
+        store.close();
+        CertificateStore::setSystemStoreForTests(store.fileName());
+        QCOMPARE(CertificateStore::engineAuthorities(), store.fileName()); // nothing trusted yet
+
+        const QList<QSslCertificate> certificate = QSslCertificate::fromPath(
+            QStringLiteral(KIJKRAAM_SOURCE_DIR "/tests/unit/data/self-signed.pem"));
+        QCOMPARE(certificate.size(), 1);
+        QVERIFY(CertificateStore::trust(QStringLiteral("cam:8443"), certificate.first()));
+        for (const QString &path : {CertificateStore::trustFilePath(), CertificateStore::bundlePath()}) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        }
+        QVERIFY(CertificateStore::trustList().trusts(QStringLiteral("cam:8443"),
+                                                     certificate.first().digest(QCryptographicHash::Sha256)));
+        QCOMPARE(CertificateStore::engineAuthorities(), CertificateStore::bundlePath());
+        QFile bundle(CertificateStore::bundlePath());
+        QVERIFY(bundle.open(QIODevice::ReadOnly));
+        QCOMPARE(pemCertificates(bundle.readAll()).size(), 2);
+
+        // Withdrawn by deleting the line: the decoder is back on the system's store.
+        QFile::remove(CertificateStore::trustFilePath());
+        QCOMPARE(CertificateStore::engineAuthorities(), store.fileName());
+        QVERIFY(!QFile::exists(CertificateStore::bundlePath()));
+        CertificateStore::setSystemStoreForTests(QString());
+        ProgramDir::overrideForTests(QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCertificateTrust)
+#include "tst_certificatetrust.moc"
