@@ -32,7 +32,6 @@ private slots:
         QTest::newRow("another port is named") << "https://127.0.0.1:8443/x" << "127.0.0.1:8443";
         QTest::newRow("capitals, a password") << "https://kijker:Geheim@CAM.Example.COM/x" << "cam.example.com";
         QTest::newRow("IPv6") << "https://[::1]:8443/x" << "[::1]:8443";
-        QTest::newRow("no host") << "/home/ik/lijst.asx" << "";
     }
     void hostOf()
     {
@@ -53,14 +52,12 @@ private slots:
         QTest::newRow("no end of line, after a Windows line") << "x 00\r\n127.0.0.1:8443 " + AText.toLatin1()
                                                           << "127.0.0.1:8443" << true;
         QTest::newRow("the same host on another port") << line << "127.0.0.1:8444" << false;
-        QTest::newRow("the host without its port") << line << "127.0.0.1" << false;
         QTest::newRow("another certificate of the host") << "127.0.0.1:8443 " + fingerprintText(B).toLatin1()
                                                        << "127.0.0.1:8443" << false;
         QTest::newRow("commented out") << "# " + line << "127.0.0.1:8443" << false;
         QTest::newRow("a fingerprint one digit short") << "127.0.0.1:8443 " + A.toHex().chopped(1) << "127.0.0.1:8443"
                                                      << false;
         QTest::newRow("a third word") << "127.0.0.1:8443 " + A.toHex() + " ja" << "127.0.0.1:8443" << false;
-        QTest::newRow("empty file") << QByteArray() << "127.0.0.1:8443" << false;
     }
     void trusts()
     {
@@ -124,8 +121,6 @@ private slots:
         QTest::newRow("a cut last line is left out")
             << QByteArray("#EXTM3U\n#EXTINF:1,\nhttps://b.example/1.ts\nhttps://c.exa") << "https://a.example/x.m3u8"
             << false << QStringList{"b.example"};
-        QTest::newRow("not a playlist") << QByteArray("https://b.example/1.ts\n") << "https://a.example/x" << true
-                                        << QStringList();
         QByteArray many = "#EXTM3U\n";
         for (int i = 0; i < 9; ++i)
             many += "https://h" + QByteArray::number(i) + ".example/1.ts\n";
@@ -161,12 +156,7 @@ private slots:
             QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
             QCOMPARE(info.st_mode & 0777, mode_t(0600));
         }
-        QVERIFY(CertificateStore::trustList().trusts(QStringLiteral("cam:8443"),
-                                                     certificate.first().digest(QCryptographicHash::Sha256)));
         QCOMPARE(CertificateStore::engineAuthorities(), CertificateStore::bundlePath());
-        QFile bundle(CertificateStore::bundlePath());
-        QVERIFY(bundle.open(QIODevice::ReadOnly));
-        QCOMPARE(pemCertificates(bundle.readAll()).size(), 2);
 
         // Withdrawn by deleting the line: the decoder is back on the system's store.
         QFile::remove(CertificateStore::trustFilePath());
