@@ -7,10 +7,10 @@
 #include "TestEnv.h"
 #include "TestServers.h"
 
-#include "platform/Redaction.h"
 #include "platform/ComponentFailure.h"
 #include "platform/Form.h"
 #include "platform/Forms.h"
+#include "platform/Redaction.h"
 #include "platform/WebBrowser.h"
 #include "player/EngineGate.h"
 #include "player/SessionClock.h"
@@ -35,9 +35,7 @@ public:
     {
         m_clock.start();
         m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = qMax(m_longest, m_clock.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = qMax(m_longest, m_clock.restart()); });
         m_timer.start();
     }
     qint64 longestMs() const { return m_longest; }
@@ -151,8 +149,8 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("kijkraam.*.debug=true"));
         g_next = qInstallMessageHandler(keepLine);
         Redaction::installLogFilter();
-        m_server = std::make_unique<DemoServer>(
-            QStringList{QStringLiteral("--slots"), QStringLiteral("1"), QStringLiteral("--size"), QStringLiteral("320x180")});
+        m_server = std::make_unique<DemoServer>(QStringList{QStringLiteral("--slots"), QStringLiteral("1"),
+                                                            QStringLiteral("--size"), QStringLiteral("320x180")});
         QVERIFY(m_server->isRunning());
         m_window = std::make_unique<QWidget>();
         m_window->resize(640, 260);
@@ -190,8 +188,8 @@ private slots:
         QSignalSpy states(p, &WindowsMediaPlayer::playStateChanged);
         LoopWatch watch;
         QVERIFY(m_server->setFault(QStringLiteral("/live/1/"), QStringLiteral("stall")));
-        QTRY_VERIFY2_WITH_TIMEOUT(statesOf(states).contains(int(PlayState::Reconnecting)),
-                                  qPrintable(p->statusText()), 40000);
+        QTRY_VERIFY2_WITH_TIMEOUT(statesOf(states).contains(int(PlayState::Reconnecting)), qPrintable(p->statusText()),
+                                  40000);
         QVERIFY2(p->statusText().startsWith(QStringLiteral("Verbinding verbroken")), qPrintable(p->statusText()));
         QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
         QVERIFY(m_server->setFault(QStringLiteral("/live/1/"), QStringLiteral("ok")));
@@ -216,7 +214,8 @@ private slots:
         bool told = false;
         for (const auto &t : texts) {
             const QString text = t.first().toString();
-            told = told || text.startsWith(QStringLiteral("Bufferen")) || text.startsWith(QStringLiteral("Verbinding verbroken"));
+            told = told || text.startsWith(QStringLiteral("Bufferen"))
+                   || text.startsWith(QStringLiteral("Verbinding verbroken"));
         }
         QVERIFY(told);
         QVERIFY(m_server->setFault(QStringLiteral("/live/1/"), QStringLiteral("ok")));
@@ -230,8 +229,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(p->playState(), 3, 30000);
         QSignalSpy states(p, &WindowsMediaPlayer::playStateChanged);
         m_server->stop();
-        QTRY_VERIFY2_WITH_TIMEOUT(statesOf(states).contains(int(PlayState::Reconnecting)),
-                                  qPrintable(p->statusText()), 40000);
+        QTRY_VERIFY2_WITH_TIMEOUT(statesOf(states).contains(int(PlayState::Reconnecting)), qPrintable(p->statusText()),
+                                  40000);
         QVERIFY(m_server->restart());
         QTRY_COMPARE_WITH_TIMEOUT(p->playState(), 3, 90000);
     }
@@ -242,7 +241,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("404") << QStringLiteral("404") << QStringLiteral("niet gevonden op de server (HTTP 404)");
         // Random bytes where the playlist should be: handed to the decoder, which cannot read them.
-        QTest::newRow("garbage") << QStringLiteral("garbage") << QStringLiteral("geen stream die dit programma kan afspelen");
+        QTest::newRow("garbage") << QStringLiteral("garbage")
+                                 << QStringLiteral("geen stream die dit programma kan afspelen");
     }
     void badAnswers_sayWhyAndAreNotRetried()
     {
@@ -265,7 +265,7 @@ private slots:
 
     void failures_sayWhyInDutch_neverThePassword_data()
     {
-        QTest::addColumn<int>("server"); // TestServers::Kind, or -1 for none
+        QTest::addColumn<int>("server");      // TestServers::Kind, or -1 for none
         QTest::addColumn<QString>("address"); // a number: that address of the server's
         QTest::addColumn<QString>("reason");
         const QString wrong = QStringLiteral("naam of wachtwoord onjuist");
@@ -280,7 +280,8 @@ private slots:
                                             << "onbekende servernaam: nergens.invalid";
         QTest::newRow("RTSP, unknown host") << -1 << "rtsp://kijker:Geheim123@nergens.invalid/cam"
                                             << "onbekende servernaam: nergens.invalid";
-        QTest::newRow("file not found") << -1 << "/nergens/kanaal.wmv" << "bestand niet gevonden";
+        QTest::newRow("file not found") << -1 << "/nergens/kanaal.wmv"
+                                        << "bestand niet gevonden";
     }
     void failures_sayWhyInDutch_neverThePassword()
     {
@@ -352,8 +353,9 @@ private slots:
         QTest::addColumn<QStringList>("reports"); // what the page told the server it was answered
         const QString ticker = QStringLiteral("/kwa/KR5/Daz_ticker.php");
         QTest::newRow("page dialogs") << ticker << "page-dialogs"
-                                      << QStringList{"alert", "confirm-false", "prompt-null", "print", "notification-denied",
-                                                     "location-1", "done"};
+                                      << QStringList{"alert", "confirm-false",       "prompt-null",
+                                                     "print", "notification-denied", "location-1",
+                                                     "done"};
         QTest::newRow("busy page") << ticker << "page-busy" << QStringList{"busy"};
         QTest::newRow("endless page") << ticker << "page-endless" << QStringList();
     }
@@ -366,7 +368,8 @@ private slots:
         env.writeIni("[Kijkraam]\r\nNieuws=Ja\r\n");
         const auto server = Addresses::serverSeam.standIn(m_server->base());
         QStringList failures, modals;
-        const auto handler = ComponentFailure::handlerSeam.standIn([&failures](const QString &c, const QString &r) { failures << c + r; });
+        const auto handler = ComponentFailure::handlerSeam.standIn(
+            [&failures](const QString &c, const QString &r) { failures << c + r; });
         m_server->resetStats(); // (which also clears the faults)
         QVERIFY(m_server->setFault(path, mode));
         // A modal box would hold the test up as it holds up the program: it
@@ -437,7 +440,8 @@ private slots:
         QTest::newRow("[Reference] naming an ASX over http") << 4 << "Afspelen" << 30000;
         QTest::newRow("headers without end")
             << 5 << "Kan niet openen: de kopregels van de server houden niet op" << 12000;
-        QTest::newRow("a 404 whose body does not end") << 6 << "Kan niet openen: niet gevonden op de server (HTTP 404)" << 5000;
+        QTest::newRow("a 404 whose body does not end")
+            << 6 << "Kan niet openen: niet gevonden op de server (HTTP 404)" << 5000;
     }
     void hostileAnswers()
     {

@@ -27,11 +27,16 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("host");
-        QTest::newRow("name") << "https://cam.example.com/live.m3u8" << "cam.example.com";
-        QTest::newRow("port 443 is left out") << "https://cam.example.com:443/x" << "cam.example.com";
-        QTest::newRow("another port is named") << "https://127.0.0.1:8443/x" << "127.0.0.1:8443";
-        QTest::newRow("capitals, a password") << "https://kijker:Geheim@CAM.Example.COM/x" << "cam.example.com";
-        QTest::newRow("IPv6") << "https://[::1]:8443/x" << "[::1]:8443";
+        QTest::newRow("name") << "https://cam.example.com/live.m3u8"
+                              << "cam.example.com";
+        QTest::newRow("port 443 is left out") << "https://cam.example.com:443/x"
+                                              << "cam.example.com";
+        QTest::newRow("another port is named") << "https://127.0.0.1:8443/x"
+                                               << "127.0.0.1:8443";
+        QTest::newRow("capitals, a password") << "https://kijker:Geheim@CAM.Example.COM/x"
+                                              << "cam.example.com";
+        QTest::newRow("IPv6") << "https://[::1]:8443/x"
+                              << "[::1]:8443";
     }
     void hostOf()
     {
@@ -47,17 +52,18 @@ private slots:
         QTest::addColumn<bool>("trusted");
         const QByteArray line = "127.0.0.1:8443 " + AText.toLatin1() + "\n";
         QTest::newRow("its line") << line << "127.0.0.1:8443" << true;
-        QTest::newRow("without colons, small letters, spaces around")
-            << "  127.0.0.1:8443\t" + A.toHex() + "  \n" << "127.0.0.1:8443" << true;
-        QTest::newRow("no end of line, after a Windows line") << "x 00\r\n127.0.0.1:8443 " + AText.toLatin1()
-                                                          << "127.0.0.1:8443" << true;
+        QTest::newRow("without colons, small letters, spaces around") << "  127.0.0.1:8443\t" + A.toHex() + "  \n"
+                                                                      << "127.0.0.1:8443" << true;
+        QTest::newRow("no end of line, after a Windows line")
+            << "x 00\r\n127.0.0.1:8443 " + AText.toLatin1() << "127.0.0.1:8443" << true;
         QTest::newRow("the same host on another port") << line << "127.0.0.1:8444" << false;
-        QTest::newRow("another certificate of the host") << "127.0.0.1:8443 " + fingerprintText(B).toLatin1()
-                                                       << "127.0.0.1:8443" << false;
+        QTest::newRow("another certificate of the host")
+            << "127.0.0.1:8443 " + fingerprintText(B).toLatin1() << "127.0.0.1:8443" << false;
         QTest::newRow("commented out") << "# " + line << "127.0.0.1:8443" << false;
-        QTest::newRow("a fingerprint one digit short") << "127.0.0.1:8443 " + A.toHex().chopped(1) << "127.0.0.1:8443"
-                                                     << false;
-        QTest::newRow("a third word") << "127.0.0.1:8443 " + A.toHex() + " ja" << "127.0.0.1:8443" << false;
+        QTest::newRow("a fingerprint one digit short")
+            << "127.0.0.1:8443 " + A.toHex().chopped(1) << "127.0.0.1:8443" << false;
+        QTest::newRow("a third word") << "127.0.0.1:8443 " + A.toHex() + " ja"
+                                      << "127.0.0.1:8443" << false;
     }
     void trusts()
     {
@@ -110,8 +116,8 @@ private slots:
         const QByteArray media = "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"https://keys.example/k\"\n#EXTINF:1,\n"
                                  "https://b.example:8443/1.ts\n#EXTINF:1,\nhttps://B.example:8443/2.ts\n"
                                  "#EXTINF:1,\nhttp://c.example/3.ts\n#EXTINF:1,\n4.ts\n";
-        QTest::newRow("segments and a key elsewhere") << media << "https://a.example/live.m3u8" << true
-                                                      << QStringList{"keys.example", "b.example:8443"};
+        QTest::newRow("segments and a key elsewhere")
+            << media << "https://a.example/live.m3u8" << true << QStringList{"keys.example", "b.example:8443"};
         QTest::newRow("over http, its own host too")
             << QByteArray("#EXTM3U\n#EXTINF:1,\nhttps://a.example/1.ts\n") << "http://a.example/live.m3u8" << true
             << QStringList{"a.example"};
